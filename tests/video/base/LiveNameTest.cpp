@@ -32,5 +32,18 @@ TEST(LiveName, UsersAndPasswordsAreNotTold) {
     EXPECT_EQ(ShownName("me:secret@clip.mp4"), "me:secret@clip.mp4") << "a file";
 }
 
+TEST(LiveName, SignaturesAndTokensAreNotTold) {
+    EXPECT_EQ(ShownName("https://host/a.mp4?X-Amz-Date=1&X-Amz-Signature=ab12&x-amz-expires=60"),
+              "https://host/a.mp4?X-Amz-Date=1&X-Amz-Signature=***&x-amz-expires=60");
+    EXPECT_EQ(ShownName("https://me:secret@host/a?sig=x&token=y#t=1"), "https://host/a?sig=***&token=***#t=1");
+    EXPECT_EQ(ShownName("srt://host:9?mode=caller&passphrase=0123456789"), "srt://host:9?mode=caller&passphrase=***");
+    EXPECT_EQ(ShownName("rtsp://camera/cam?channel=1&subtype=0"), "rtsp://camera/cam?channel=1&subtype=0");
+    EXPECT_EQ(ShownName("https://host/a?sig"), "https://host/a?sig");
+    EXPECT_EQ(ShownName("https://host/a?sig="), "https://host/a?sig=***");
+    EXPECT_EQ(ShownName("https://host/a?&=&sig=1&"), "https://host/a?&=&sig=***&");
+    EXPECT_EQ(ShownName("https://host/a?design=1"), "https://host/a?design=1");
+    EXPECT_EQ(ShownName("clip?sig=1.mp4"), "clip?sig=1.mp4") << "a file";
+}
+
 }  // namespace
 }  // namespace Video
